@@ -7,6 +7,8 @@
 #include <MivoHost.h>
 #include <MivoSubscriptionType.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 Outcome roster(const QStringList& arguments)
@@ -59,14 +61,18 @@ private Q_SLOTS:
     void aUserMayStandInSeveralPlaces();
     void theSameJidOnTwoHostsIsOneMergedContact();
     void whatIsSkippedOutsideOfRostersIsReported();
-    void aReportStaysOnItsLine();
-    void otherPartsOfAnExportAreIgnored();
+    void noMessageQuotesTheFile();
+    void whatIsNoPartOfAContactListIsReported();
+    void stanzasMayInheritTheNamespaceOfTheExport();
+    void aGroupNamedLikeThePluginsOwnStaysApart();
     void messagesAreCountedWhereverTheRosterStands();
     void aFileThatIsNoExportIsRefused_data();
     void aFileThatIsNoExportIsRefused();
-    void aMissingFileIsRefused();
+    void aFileThatCannotBeReadIsRefused();
     void everyEncodingOfXmlIsRead();
     void tenThousandItemsAreReadInLinearTime();
+    void usersWithOneContactInCommonTakeLinearTime();
+    void anItemWithManyGroupsTakesLinearTime();
     void deepNestingIsSurvived();
     void theNextListTakesTheFormerApart();
 
@@ -110,13 +116,13 @@ group "Without a group": 2 entries, 0 online
 )");
     const QString reports
         = QString(
-              R"(mivo-host roster: FILE: line 7: found romeo@montague.example of juliet@capulet.example also in "Lovers"; expected one group: stays in "Friends"
-mivo-host roster: FILE: line 23: found an item without jid; expected one with an address such as romeo@example.org: skipped
-mivo-host roster: FILE: line 24: found an item with the jid "the apothecary"; expected one with an address such as romeo@example.org: skipped
-mivo-host roster: FILE: line 25: found an item with the subscription "sometimes"; expected one with the subscription none, to, from or both: skipped
-mivo-host roster: FILE: line 26: found an item with the jid "Romeo@Montague.example"; expected one that is not in line 7 already: skipped
-mivo-host roster: FILE: line 50: found benvolio@montague.example of romeo@montague.example also in "Family"; expected one group: stays in "Friends"
-mivo-host roster: FILE: line 53: found juliet@capulet.example of romeo@montague.example also in "Lovers"; expected one group: stays in "Family"
+              R"(mivo-host roster: FILE: line 7, column 9: the contact is in 2 groups: it is shown in the first of them
+mivo-host roster: FILE: line 23, column 9: found an item without jid; expected one with an address such as romeo@example.org: skipped
+mivo-host roster: FILE: line 24, column 9: found an item whose jid does not fit; expected one with an address such as romeo@example.org: skipped
+mivo-host roster: FILE: line 25, column 9: found an item whose subscription does not fit; expected one with the subscription none, to, from or both: skipped
+mivo-host roster: FILE: line 26, column 9: found an item with the jid of line 7; expected each jid once: skipped
+mivo-host roster: FILE: line 50, column 9: the contact is in another group than that of line 14: both are shown there
+mivo-host roster: FILE: line 53, column 9: the contact is in another group than that of line 41: both are shown there
 )")
               .replace("FILE", SAMPLE_EXPORT);
     const Outcome outcome = roster({plugin, SAMPLE_EXPORT});
@@ -136,7 +142,7 @@ void MivoHostRosterTest::everyKindOfEntryIsShown()
     merged contact "Carol merged": 3 contacts, id "carol@work", presence "Online", active resource "desk %2" of priority 5
       contact "CAROL@WORK": id "carol@work", presence "Online", active resource "desk %2" of priority 5, account "me@work", type "chat", subscription "Both"
       contact "CAROL@NOWHERE": id "carol@nowhere", no presence, type "chat", subscription "Both"
-      contact of "me@work" once more
+      contact "CAROL2@WORK": id "carol2@work", presence "Offline", account "me@work", type "chat", subscription "Both"
   temporary contact "stranger": presence "Online", active resource "phone" of priority 3, account "me@home", 2 unread
   merged contact "Nobody": 0 contacts, no presence
 group "Empty": 0 entries, 0 online
@@ -249,30 +255,28 @@ void MivoHostRosterTest::aBrokenItemIsReportedAndSkipped_data()
          {"@example.org", "bob@", "a b@example.org", "bob@exa mple.org", "bob@x@y", "bob@a..b",
           "bob@.org", "b:b@example.org", "bob@example.org/", "bob@exa:mple", "/here", "@", "[]"}) {
         QTest::newRow(bad) << QByteArray("<item jid='") + bad + "'/>"
-                           << QString("an item with the jid \"%1\"").arg(bad) + jid;
+                           << "an item whose jid does not fit" + jid;
     }
     const QByteArray tooLong(1024, 'x');
-    QTest::newRow("a jid that is too long")
-        << "<item jid='" + tooLong + "@example.org'/>"
-        << "an item with the jid \"" + tooLong + "@example.org\"" + jid;
+    QTest::newRow("a jid that is too long") << "<item jid='" + tooLong + "@example.org'/>"
+                                            << "an item whose jid does not fit" + jid;
     const QString subscription("; expected one with the subscription none, to, from or both: "
                                "skipped");
     QTest::newRow("unknown subscription")
         << QByteArray("<item jid='x@y' subscription='Both'/>")
-        << "an item with the subscription \"Both\"" + subscription;
+        << "an item whose subscription does not fit" + subscription;
     QTest::newRow("removed") << QByteArray("<item jid='x@y' subscription='remove'/>")
-                             << "an item with the subscription \"remove\"" + subscription;
+                             << "an item whose subscription does not fit" + subscription;
     QTest::newRow("unknown ask")
         << QByteArray("<item jid='x@y' ask='perhaps'/>")
-        << "an item with the ask \"perhaps\"; expected one that asks to subscribe, or for nothing: "
+        << "an item whose ask does not fit; expected one that asks to subscribe, or for nothing: "
            "skipped";
     QTest::newRow("a second time") << QByteArray("<item jid='First@Example.net' name='other'/>")
-                                   << "an item with the jid \"First@Example.net\"; expected one "
-                                      "that is not in line 2 already: "
+                                   << "an item with the jid of line 2; expected each jid once: "
                                       "skipped";
     QTest::newRow("several things at once")
         << QByteArray("<item jid='@' subscription='x' ask='y'><group/><group>A</group></item>")
-        << "an item with the jid \"@\"" + jid;
+        << "an item whose jid does not fit" + jid;
     QTest::newRow("its tag ends in another line")
         << QByteArray("<item\n\n name='x'\n/>") << "an item without jid" + jid;
 }
@@ -288,7 +292,8 @@ void MivoHostRosterTest::aBrokenItemIsReportedAndSkipped()
                  + contactLine("first@example.net", "first@example.net", "none")
                  + contactLine("last@example.net", "last@example.net", "none"));
     QCOMPARE(outcome.error,
-             QString("mivo-host roster: %1: line 3: found ").arg(exportName()) + found + '\n');
+             QString("mivo-host roster: %1: line 3, column 1: found ").arg(exportName()) + found
+                 + '\n');
     QCOMPARE(outcome.status, 0);
 }
 
@@ -315,27 +320,35 @@ void MivoHostRosterTest::groupsAreTakenFromTheItem_data()
     QTest::addColumn<QByteArray>("groups");
     QTest::addColumn<QString>("group");
     QTest::addColumn<QString>("report");
+    // The item begins in column 110.
+    const auto several = [](int count) {
+        return QString(
+                   "line 1, column 110: the contact is in %1 groups: it is shown in the first of "
+                   "them")
+            .arg(count);
+    };
+    const QString noName("found a group without a name; expected one with a name: skipped");
+    const QString otherElement("found another element; expected %1: skipped");
     QTest::newRow("none") << QByteArray() << "Without a group" << QString();
     QTest::newRow("one") << QByteArray("<group>A</group>") << "A" << QString();
     QTest::newRow("the same twice")
         << QByteArray("<group>A</group><group>A</group>") << "A" << QString();
     QTest::newRow("another one twice")
-        << QByteArray("<group>A</group><group>B</group><group>B</group>") << "A"
-        << "found bob@example.net of ann@example.org also in \"B\"; expected one group: stays in "
-           "\"A\"";
+        << QByteArray("<group>A</group><group>B</group><group>B</group>") << "A" << several(2);
     QTest::newRow("several") << QByteArray("<group>C</group><group>A</group><group>B</group>")
-                             << "C"
-                             << "found bob@example.net of ann@example.org also in \"A\", \"B\"; "
-                                "expected one group: stays in \"C\"";
-    QTest::newRow("without a name")
-        << QByteArray("<group/>") << "Without a group"
-        << "found a group without a name; expected one with a name: ignored";
-    QTest::newRow("blank") << QByteArray("<group> \t</group><group>A</group>") << "A"
-                           << "found a group without a name; expected one with a name: ignored";
+                             << "C" << several(3);
+    QTest::newRow("without a name") << QByteArray("\n<group/>") << "Without a group"
+                                    << "line 2, column 1: " + noName;
+    QTest::newRow("blank") << QByteArray("\n <group> \t</group><group>A</group>") << "A"
+                           << "line 2, column 2: " + noName;
     QTest::newRow("of another namespace")
-        << QByteArray("<group xmlns='x'>B</group><group>A</group>") << "A" << QString();
-    QTest::newRow("with an element inside")
-        << QByteArray("<group>A<b>old</b></group>") << "A" << QString();
+        << QByteArray("\n<group xmlns='x'>B</group><group>A</group>") << "A"
+        << "line 2, column 1: " + otherElement.arg("a group");
+    QTest::newRow("with an element inside") << QByteArray("\n<group>A<b>old</b>B</group>") << "AB"
+                                            << "line 2, column 9: " + otherElement.arg("text");
+    QTest::newRow("text between groups")
+        << QByteArray("\n<group>A</group>secret") << "A"
+        << "line 2, column 17: found text; expected elements alone: skipped";
 }
 
 void MivoHostRosterTest::groupsAreTakenFromTheItem()
@@ -351,7 +364,7 @@ void MivoHostRosterTest::groupsAreTakenFromTheItem()
     QCOMPARE(outcome.error,
              report.isEmpty()
                  ? QString()
-                 : QString("mivo-host roster: %1: line 1: %2\n").arg(exportName(), report));
+                 : QString("mivo-host roster: %1: ").arg(exportName()) + report + '\n');
 }
 
 void MivoHostRosterTest::aUserMayStandInSeveralPlaces()
@@ -367,8 +380,8 @@ void MivoHostRosterTest::aUserMayStandInSeveralPlaces()
              "group \"Without a group\": 2 entries, 0 online\n"
                  + contactLine("bob@example.net", "bob@example.net", "none")
                  + contactLine("cat@example.net", "cat@example.net", "none"));
-    QVERIFY2(outcome.error.endsWith("line 5: found an item with the jid \"bob@example.net\"; "
-                                    "expected one that is not in line 3 already: skipped\n"),
+    QVERIFY2(outcome.error.endsWith("line 5, column 1: found an item with the jid of line 3; "
+                                    "expected each jid once: skipped\n"),
              qPrintable(outcome.error));
 }
 
@@ -412,61 +425,125 @@ void MivoHostRosterTest::whatIsSkippedOutsideOfRostersIsReported()
     QCOMPARE(outcome.out, QString("no entries\n"));
     QCOMPARE(outcome.error,
              begin
-                 + "2: found a host without jid; expected one with a domain such as example.org: "
-                   "skipped\n"
+                 + "2, column 1: found a host without jid; expected one with a domain such as "
+                   "example.org: skipped\n"
                  + begin
-                 + "3: found a host with the jid \"ann@example.org\"; expected one with a domain "
+                 + "3, column 1: found a host whose jid does not fit; expected one with a domain "
                    "such as example.org: skipped\n"
                  + begin
-                 + "4: found an include with the href \"other.xml\"; expected an export in one "
+                 + "4, column 1: found an include of \"other.xml\"; expected an export in one "
                    "file: skipped\n"
                  + begin
-                 + "6: found a user without name; expected one with a name such as romeo: skipped\n"
-                 + begin
-                 + "7: found a user with the name \"ann/b\"; expected one with a name such as "
+                 + "6, column 1: found a user without name; expected one with a name such as "
                    "romeo: skipped\n"
                  + begin
-                 + "9: found a message without from; expected one with an address such as "
-                   "romeo@example.org: skipped\n"
+                 + "7, column 1: found a user whose name does not fit; expected one with a name "
+                   "such as romeo: skipped\n"
                  + begin
-                 + "10: found a presence with the from \"@\"; expected one with an address such as "
-                   "romeo@example.org: skipped\n");
+                 + "9, column 1: found a message without from; expected one with an address such "
+                   "as romeo@example.org: skipped\n"
+                 + begin
+                 + "10, column 1: found a presence whose from does not fit; expected one with an "
+                   "address such as romeo@example.org: skipped\n");
     QCOMPARE(outcome.status, 0);
 }
 
-void MivoHostRosterTest::aReportStaysOnItsLine()
+void MivoHostRosterTest::noMessageQuotesTheFile()
 {
-    const Outcome outcome
-        = rosterOf(exportOf("<item jid='a&#10;b@c&#x9b;'/><item name='Bob' jid='bob@example.net'>"
-                            "<group>%1</group><group>%2\n\"B\"</group></item>"));
-    const QString begin = QString("mivo-host roster: %1: line 1: ").arg(exportName());
-    QCOMPARE(outcome.out,
-             "group \"%1\": 1 entry, 0 online\n" + contactLine("Bob", "bob@example.net", "none"));
-    QCOMPARE(outcome.error,
-             begin
-                 + "found an item with the jid \"a b@c\\u009b\"; expected one with an address such "
-                   "as romeo@example.org: skipped\n"
-                 + begin
-                 + "found bob@example.net of ann@example.org also in \"%2\\u000a\"B\"\"; expected "
-                   "one group: stays in \"%1\"\n");
+    const QByteArray secret("S3CRET");
+    const QByteArray broken = exportOf(
+        "S3CRET<item jid='S3CRET@'/><item jid='a@b' subscription='S3CRET'/>"
+        "<item jid='a@b' ask='S3CRET'/><item jid='S3CRET@x'/><item jid='S3CRET@x'/><S3CRET/>"
+        "<item jid='bob@example.net'><group>S3CRET</group><group>S3CRET 2</group><S3CRET/></item>"
+        "<x:include xmlns:x='http://www.w3.org/2001/XInclude' "
+        "href='http://S3CRET:S3CRET@example.org/a.xml?S3CRET#S3CRET'/>"
+        "<x:include xmlns:x='http://www.w3.org/2001/XInclude' href='http://a:S3CRET x@b/'/>"
+        "<x:include xmlns:x='http://www.w3.org/2001/XInclude' href='a:S3CRET@b'/>"
+        "<x:include xmlns:x='http://www.w3.org/2001/XInclude' href='//a:S3CRET@b/c'/>");
+    const Outcome outcome = rosterOf(broken);
+    QVERIFY2(!outcome.error.contains(secret), qPrintable(outcome.error));
+    QCOMPARE(outcome.error.count('\n'), 12);
+    QCOMPARE(outcome.error.count("found an include; expected an export in one file: skipped"), 2);
+    for (const char* place : {"http://example.org/a.xml", "//b/c"}) {
+        QVERIFY2(outcome.error.contains(QString("found an include of \"%1\"; ").arg(place)),
+                 qPrintable(outcome.error));
+    }
+
+    for (const QByteArray& refused :
+         {QByteArray("<S3CRET/>"), QByteArray("<server-data xmlns='S3CRET'/>"),
+          exportOf("<item name='&S3CRET;'/>"), exportOf("<S3CRET:item/>"), exportOf("</S3CRET>"),
+          exportOf("<item S3CRET='' S3CRET=''/>"), exportOf("<item S3CRET/>"),
+          exportOf("<?xml S3CRET?>"),
+          QByteArray("<?xml version='1.0' encoding='S3CRET'?>") + exportOf("")}) {
+        const Outcome refusal = rosterOf(refused);
+        QCOMPARE(refusal.status, 1);
+        QVERIFY2(!refusal.error.contains(secret), qPrintable(refusal.error));
+    }
 }
 
-void MivoHostRosterTest::otherPartsOfAnExportAreIgnored()
+void MivoHostRosterTest::whatIsNoPartOfAContactListIsReported()
 {
     const Outcome outcome = rosterOf(
-        "<?xml version='1.0'?><?note?><!-- item -->"
-        "<server-data xmlns='urn:xmpp:pie:0'><other xmlns='x'><host jid='a.org'/></other>"
-        "<host jid='example.org'><item xmlns='jabber:iq:roster' jid='no@example.net'/>"
-        "<user name='ann'><vCard xmlns='vcard-temp'><FN>Ann</FN></vCard>"
+        "<?xml version='1.0'?><?note?><!-- item -->\n"
+        "<server-data xmlns='urn:xmpp:pie:0'>\n<other xmlns='x'><host jid='a.org'/></other>"
+        "<host jid='example.org'>\n<item xmlns='jabber:iq:roster' jid='no@example.net'/>"
+        "<user name='ann'>\n<vCard xmlns='vcard-temp'><FN>Ann</FN></vCard>"
         "<query xmlns='jabber:iq:privacy'><item jid='no@example.net'/></query>"
         "<presence xmlns='jabber:client' type='unsubscribe' from='no@example.net'/>"
         "<r:query xmlns:r='jabber:iq:roster' xmlns:o='x' ver='7'><o:item jid='no@example.net'/>"
         "<r:item jid='bob@example.net' "
         "o:jid='no@example.net'><o:more/><r:group>A</r:group></r:item>"
-        "</r:query></user></host></server-data><!-- end -->");
+        "</r:query><offline-messages>\n<iq/></offline-messages>"
+        "</user></host></server-data><!-- end -->");
     QCOMPARE(outcome.out,
              "group \"A\": 1 entry, 0 online\n"
                  + contactLine("bob@example.net", "bob@example.net", "none"));
+    const QString other("found another element; expected %1: skipped");
+    const QString inUser = other.arg("a roster, offline messages or a presence");
+    const QStringList reports(
+        {"3, column 1: " + other.arg("a host"), "4, column 1: " + other.arg("a user"),
+         "5, column 1: " + inUser, "5, column 47: " + inUser,
+         "5, column 116: found a presence of another type; expected one that asks to subscribe: "
+         "skipped",
+         "5, column 246: " + other.arg("an item"), "5, column 329: " + other.arg("a group"),
+         "6, column 1: " + other.arg("a message")});
+    const QString begin = QString("mivo-host roster: %1: line ").arg(exportName());
+    QCOMPARE(outcome.error.split('\n'), (begin + reports.join('\n' + begin)).split('\n') << "");
+}
+
+void MivoHostRosterTest::stanzasMayInheritTheNamespaceOfTheExport()
+{
+    const Outcome outcome = rosterOf(
+        "<server-data xmlns='urn:xmpp:pie:0'><host jid='example.org'><user name='ann'>"
+        "<presence type='subscribe' from='cat@example.net'/>"
+        "<offline-messages><message from='bob@example.net/x'/><message from='bob@example.net/y'/>"
+        "</offline-messages></user></host></server-data>");
+    QCOMPARE(outcome.out,
+             QString("group \"Not on the roster\": 2 entries, 0 online\n"
+                     "  temporary contact \"cat@example.net\": no presence, account "
+                     "\"ann@example.org\"\n"
+                     "  temporary contact \"bob@example.net\": no presence, account "
+                     "\"ann@example.org\", 2 unread\n"));
+    QCOMPARE(outcome.error, QString());
+}
+
+void MivoHostRosterTest::aGroupNamedLikeThePluginsOwnStaysApart()
+{
+    const Outcome outcome = rosterOf(
+        exportOf(
+            "<item jid='bob@example.net'/><item jid='cat@example.net'><group>Without a group"
+            "</group></item><item jid='dan@example.net'><group>Not on the roster</group></item>")
+            .replace("</user>", "<presence type='subscribe' from='eve@example.net'/></user>"));
+    QCOMPARE(outcome.out,
+             QString("group \"Not on the roster\": 1 entry, 0 online\n")
+                 + contactLine("dan@example.net", "dan@example.net", "none")
+                 + "group \"Not on the roster\": 1 entry, 0 online\n"
+                   "  temporary contact \"eve@example.net\": no presence, account "
+                   "\"ann@example.org\"\n"
+                   "group \"Without a group\": 1 entry, 0 online\n"
+                 + contactLine("bob@example.net", "bob@example.net", "none")
+                 + "group \"Without a group\": 1 entry, 0 online\n"
+                 + contactLine("cat@example.net", "cat@example.net", "none"));
     QCOMPARE(outcome.error, QString());
 }
 
@@ -495,28 +572,27 @@ void MivoHostRosterTest::aFileThatIsNoExportIsRefused_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("position");
     QTest::addColumn<QString>("found");
-    const QString malformed("what is no well-formed XML (");
-    QTest::newRow("empty") << QByteArray() << "line 1, column 1" << malformed;
-    QTest::newRow("blank") << QByteArray("\n  \n ") << "line 3, column 2" << malformed;
+    const QString malformed("what is no well-formed XML;");
+    const QString cutOff("the end of the file;");
+    const QString otherRoot("another root element;");
+    QTest::newRow("empty") << QByteArray() << "line 1, column 1" << cutOff;
+    QTest::newRow("blank") << QByteArray("\n  \n ") << "line 3, column 2" << cutOff;
     QTest::newRow("no XML") << QByteArray("hello") << "line 1, column 2" << malformed;
     QTest::newRow("no text") << QByteArray("\x7f"
                                            "ELF\0\1",
                                            6)
                              << "line 1, column 2" << malformed;
     QTest::newRow("another root") << QByteArray("<?xml version='1.0'?>\n<html/>")
-                                  << "line 2, column 8"
-                                  << "the element \"html\" of the namespace \"\";";
+                                  << "line 2, column 8" << otherRoot;
     QTest::newRow("another namespace")
-        << QByteArray("<server-data xmlns='x'/>") << "line 1, column 25"
-        << "the element \"server-data\" of the namespace \"x\";";
+        << QByteArray("<server-data xmlns='x'/>") << "line 1, column 25" << otherRoot;
     QTest::newRow("another element of the namespace")
-        << QByteArray("<host xmlns='urn:xmpp:pie:0'/>") << "line 1, column 31"
-        << "the element \"host\" of the namespace \"urn:xmpp:pie:0\";";
+        << QByteArray("<host xmlns='urn:xmpp:pie:0'/>") << "line 1, column 31" << otherRoot;
     QTest::newRow("a tag that does not fit")
         << exportOf("\n<item jid='bob@example.net'></group>") << "line 2, column 37" << malformed;
     QTest::newRow("cut off") << QByteArray(
         "<server-data xmlns='urn:xmpp:pie:0'>\n<host jid='example.org'>")
-                             << "line 2, column 25" << malformed;
+                             << "line 2, column 25" << cutOff;
     QTest::newRow("a second root") << exportOf("") + "<more/>"
                                    << "line 2, column 8" << malformed;
     QTest::newRow("an entity that nobody declares")
@@ -552,14 +628,20 @@ void MivoHostRosterTest::aFileThatIsNoExportIsRefused()
     QCOMPARE(outcome.status, 1);
 }
 
-void MivoHostRosterTest::aMissingFileIsRefused()
+void MivoHostRosterTest::aFileThatCannotBeReadIsRefused()
 {
-    for (const QString& name : {QString("/no/such/file.xml"), folder.path()}) {
+    const QString fifo = folder.filePath("fifo");
+    QCOMPARE(::mkfifo(fifo.toUtf8().constData(), 0600), 0);
+    const QString expected("; expected the element \"server-data\" of the namespace "
+                           "\"urn:xmpp:pie:0\"\n");
+    const QStringList names = {"/no/such/file.xml", folder.path(), fifo, "/dev/zero"};
+    for (const QString& name : names) {
         const Outcome outcome = roster({plugin, name});
-        QVERIFY2(outcome.error.startsWith("mivo-host roster: roster: roster failed: " + name
-                                          + ": found nothing that can be read ("),
-                 qPrintable(outcome.error));
-        QCOMPARE(outcome.error.count('\n'), 1);
+        const QString found = name == names.first()
+            ? "found nothing that can be read (No such file or directory)"
+            : "found no regular file";
+        QCOMPARE(outcome.error,
+                 "mivo-host roster: roster: roster failed: " + name + ": " + found + expected);
         QCOMPARE(outcome.out, QString());
         QCOMPARE(outcome.status, 1);
     }
@@ -615,13 +697,53 @@ void MivoHostRosterTest::tenThousandItemsAreReadInLinearTime()
     QVERIFY(many < 12 * some);
 }
 
+void MivoHostRosterTest::usersWithOneContactInCommonTakeLinearTime()
+{
+    if (!canCountInstructions())
+        QSKIP("instructions are not counted in this build");
+    const auto instructions = [this](int users) {
+        QByteArray all("<server-data xmlns='urn:xmpp:pie:0'><host jid='example.org'>");
+        for (int i = 0; i < users; ++i)
+            all += "<user name='user" + QByteArray::number(i)
+                + "'><query xmlns='jabber:iq:roster'><item jid='bob@example.net'/></query></user>";
+        return instructionsOfProgram(MIVO_HOST,
+                                     {"roster", plugin, write(all + "</host></server-data>")});
+    };
+    const qint64 few = instructions(2000);
+    const qint64 many = instructions(8000);
+    QVERIFY2(few > 0 && many > few && many < 4.6 * few,
+             qPrintable(QString("%1, %2 instructions").arg(few).arg(many)));
+}
+
+void MivoHostRosterTest::anItemWithManyGroupsTakesLinearTime()
+{
+    if (!canCountInstructions())
+        QSKIP("instructions are not counted in this build");
+    const auto instructions = [this](int count) {
+        QByteArray groups;
+        for (int i = 0; i < count; ++i)
+            groups += "<group>group " + QByteArray::number(1000000 + i) + "</group>";
+        return instructionsOfProgram(
+            MIVO_HOST,
+            {"roster", plugin,
+             write(exportOf("<item jid='bob@example.net'>" + groups + "</item>"))});
+    };
+    const qint64 few = instructions(2500);
+    const qint64 many = instructions(10000);
+    QVERIFY2(few > 0 && many > few && many < 4.6 * few,
+             qPrintable(QString("%1, %2 instructions").arg(few).arg(many)));
+}
+
 void MivoHostRosterTest::deepNestingIsSurvived()
 {
     const int depth = 100000;
     const Outcome outcome
         = rosterOf(exportOf("<item jid='bob@example.net'>" + QByteArray("<x>").repeated(depth)
                             + QByteArray("</x>").repeated(depth) + "</item>"));
-    QCOMPARE(outcome.error, QString());
+    QCOMPARE(outcome.error,
+             QString("mivo-host roster: %1: line 1, column 138: found another element; expected a "
+                     "group: skipped\n")
+                 .arg(exportName()));
     QCOMPARE(outcome.out,
              "group \"Without a group\": 1 entry, 0 online\n"
                  + contactLine("bob@example.net", "bob@example.net", "none"));
